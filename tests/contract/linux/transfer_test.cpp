@@ -1,4 +1,5 @@
-// What the rules of a transfer owe to the machine around it: its clock and its name servers, which
+// What the Linux platform does beyond the contract when it talks to servers: connections that it
+// keeps, what it logs, and what its transfers owe to the machine's clock and name servers, which
 // stand in here for the C library's.
 
 #include <dlfcn.h>
@@ -11,9 +12,11 @@
 #include <string_view>
 #include <thread>
 
+#include "saltmoor/opds/resource_downloader.h"
 #include "saltmoor/utilities/http_request_runner.h"
-#include "tests/contract/support/scripted_server.h"
-#include "tests/contract/support/workshop.h"
+#include "support/device_folder.h"
+#include "support/scripted_server.h"
+#include "support/suite.h"
 
 namespace {
 
@@ -49,33 +52,94 @@ int getaddrinfo(const char* host, const char* service, const addrinfo* hints, ad
 namespace {
 
 using saltmoor::utilities::HttpRequest;
-using saltmoor::utilities::HttpRequestRunner;
-using testing_support::Workshop;
 
-TEST(Transfer, ClockBeforeTheBuildIsNamedWhereACertificateIsNotYetValid) {
-  const auto certificate =
-      testing_support::MakeCertificate(Workshop::Instance().authority(), "IP:127.0.0.1");
-  testing_support::ScriptedServer server(
-      [](const testing_support::Request&) {
-        return testing_support::Reply{testing_support::Answer(200, ""), {}};
-      },
-      &certificate);
-  woke_in_1970 = true;
-  const int error = HttpRequestRunner().PerformRequest(HttpRequest("GET", server.Address("/")),
-                                                       nullptr, nullptr, 5);
-  woke_in_1970 = false;
-  EXPECT_GT(error, 0);
-  EXPECT_TRUE(server.requests().empty());
-  const std::string log = Workshop::Instance().Log();
-  EXPECT_NE(log.find("not yet valid"), std::string::npos) << log;
-  EXPECT_NE(log.find("1970-01-01"), std::string::npos) << log;
-  EXPECT_NE(log.find("set the clock"), std::string::npos) << log;
+int Perform(const HttpRequest& request, std::vector<char>* body = nullptr) {
+  return saltmoor::utilities::HttpRequestRunner().PerformRequest(request, nullptr, body, 1);
 }
 
-TEST(Transfer, SlowNameServerDoesNotOutlastTheTimeOut) {
+void ExpectLogged(const std::string& text) {
+  const std::string log = ReadAll(LogFile());
+  EXPECT_NE(log.find(text), std::string::npos) << text << " is not in\n" << log;
+}
+
+TEST(Transfer, ConnectionsAreKeptAcrossRunnersAndThreads) {
+  const Certificate certificate = GoodCertificate();
+  ScriptedServer server(Answer(200, "x"), &certificate);
+  for (int i = 0; i < 3; ++i) {
+    std::thread([&] { EXPECT_EQ(Perform(HttpRequest("GET", server.Address())), 0); }).join();
+  }
+  EXPECT_EQ(server.connections(), 1);
+}
+
+TEST(Transfer, AGetIsSentAgainAndAPostIsNotWhenAKeptConnectionDies) {
+  for (const char* method : {"GET", "POST"}) {
+    ScriptedServer server([](const Request& request) {
+      const bool dies = request.target == "/page" && request.connection == 1;
+      return dies ? Reply("", Then::kClose) : Reply(Answer(200, "x"));
+    });
+    ASSERT_EQ(Perform(HttpRequest(method, server.Address("/warm"))), 0);
+    std::vector<char> body;
+    const bool failed = Perform(HttpRequest(method, server.Address("/page")), &body) != 0;
+    EXPECT_EQ(failed, method == std::string("POST"));
+    EXPECT_EQ(body.size(), failed ? 0U : 1U);
+  }
+  ExpectLogged("not sent a second time");
+}
+
+TEST(Transfer, PackedAnswersAreAskedFor) {
+  ScriptedServer server(Answer(200, ""));
+  Perform(HttpRequest("GET", server.Address()));
+  EXPECT_NE(server.requests().at(0)["accept-encoding"].find("gzip"), std::string::npos);
+}
+
+TEST(Transfer, TheLogTellsWhatIsWrongWithACertificate) {
+  const Certificate& trusted = TrustedAuthority();
+  const struct {
+    Certificate certificate;
+    bool in_1970;
+    Fields reasons;
+  } cases[] = {
+      {MakeCertificate(MakeAuthority("x"), "IP:127.0.0.1"), false, {"TABULET_CA_FILE"}},
+      {MakeCertificate(trusted, "DNS:other.example"), false, {"match"}},
+      {MakeCertificate(trusted, "IP:127.0.0.1", -7200, -3600), false, {"expired"}},
+      {MakeCertificate(trusted, "IP:127.0.0.1", 3600, 7200), false, {"not yet valid"}},
+      {GoodCertificate(), true, {"not yet valid", "1970-01-01", "set the clock"}},
+  };
+  for (const auto& [certificate, in_1970, reasons] : cases) {
+    WriteAll(LogFile(), "");
+    ScriptedServer server(Answer(200, ""), &certificate);
+    woke_in_1970 = in_1970;
+    EXPECT_GT(Perform(HttpRequest("GET", server.Address())), 0);
+    woke_in_1970 = false;
+    EXPECT_TRUE(server.requests().empty());
+    for (const std::string& reason : reasons) ExpectLogged(reason);
+  }
+}
+
+TEST(Transfer, TheLogTellsWhyOnceAndNoSecret) {
+  ScriptedServer server(Answer(403, ""));
+  ScriptedServer dying(Reply("", Then::kReset));
+  HttpRequest request("POST",
+                      "http://anna:hidden1@127.0.0.1:" + dying.port() + "/login?session=hidden2");
+  request.AddGetParam("client_signature", "hidden3");
+  request.AddPostParam("password", "hidden4");
+  EXPECT_GT(Perform(request), 0);
+  const DeviceFolder folder;
+  saltmoor::opds::ResourceDownloader downloader(folder.path(), nullptr);
+  const std::string address = "http://anna:hidden5@127.0.0.1:" + server.port() + "/hidden6?hidden7";
+  EXPECT_GT(downloader.DownloadResource(address, "told.epub", {}), 0);
+
+  ExpectLogged("POST http://127.0.0.1:" + dying.port() + "/login failed: ");
+  ExpectLogged("/told.epub failed: ");
+  const std::string log = ReadAll(LogFile());
+  EXPECT_EQ(log.find("/told.epub failed: "), log.rfind("/told.epub failed: "));
+  EXPECT_EQ(log.find("hidden"), std::string::npos) << log;
+  EXPECT_EQ(log.find("anna"), std::string::npos) << log;
+}
+
+TEST(Transfer, ASlowNameServerDoesNotOutlastTheTimeOut) {
   const auto begin = std::chrono::steady_clock::now();
-  const HttpRequest request("GET", "http://slow.example/");
-  EXPECT_GT(HttpRequestRunner().PerformRequest(request, nullptr, nullptr, 1), 0);
+  EXPECT_GT(Perform(HttpRequest("GET", "http://slow.example/")), 0);
   EXPECT_LT(std::chrono::steady_clock::now() - begin, std::chrono::seconds(2));
 }
 
