@@ -14,9 +14,9 @@
 
 #include "saltmoor/opds/resource_downloader.h"
 #include "saltmoor/utilities/http_request_runner.h"
-#include "support/device_folder.h"
 #include "support/scripted_server.h"
 #include "support/suite.h"
+#include "support/test_directory.h"
 
 namespace {
 
@@ -59,12 +59,12 @@ int Perform(const HttpRequest& request, std::vector<char>* body = nullptr, unsig
 }
 
 void ExpectLogged(const std::string& text) {
-  const std::string log = ReadAll(LogFile());
+  const std::string log = ReadAll(LogPath());
   EXPECT_NE(log.find(text), std::string::npos) << text << " is not in\n" << log;
 }
 
-TEST(Transfer, ConnectionsAreKeptAcrossRunnersAndThreads) {
-  const Certificate certificate = GoodCertificate();
+TEST(Transfer, KeepsConnectionsAcrossRunnersAndThreads) {
+  const Certificate certificate = TrustedCertificate();
   ScriptedServer server(Answer(200, "x"), &certificate);
   for (int i = 0; i < 3; ++i) {
     std::thread([&] { EXPECT_EQ(Perform(HttpRequest("GET", server.Address())), 0); }).join();
@@ -72,7 +72,7 @@ TEST(Transfer, ConnectionsAreKeptAcrossRunnersAndThreads) {
   EXPECT_EQ(server.connections(), 1);
 }
 
-TEST(Transfer, AGetIsSentAgainAndAPostIsNotWhenAKeptConnectionDies) {
+TEST(Transfer, ResendsGetButNotPost) {
   for (const char* method : {"GET", "POST"}) {
     ScriptedServer server([](const Request& request) {
       const bool dies = request.target == "/page" && request.connection == 1;
@@ -87,14 +87,14 @@ TEST(Transfer, AGetIsSentAgainAndAPostIsNotWhenAKeptConnectionDies) {
   ExpectLogged("not sent a second time");
 }
 
-TEST(Transfer, PackedAnswersAreAskedForAndBlanksInAddressesEncoded) {
+TEST(Transfer, RequestsCompressionAndEncodesSpaces) {
   ScriptedServer server(Answer(200, ""));
   Perform(HttpRequest("GET", server.Address("/a b")));
   EXPECT_NE(server.requests().at(0)["accept-encoding"].find("gzip"), std::string::npos);
   EXPECT_EQ(server.requests().at(0).target, "/a%20b");
 }
 
-TEST(Transfer, AFormInAGetIsNotSentAndNoTimeIsNotEndless) {
+TEST(Transfer, RejectsFormInGetAndZeroTimeout) {
   ScriptedServer silent(Reply("", Then::kHang));
   HttpRequest form("GET", silent.Address());
   form.AddPostParam("a", "b");
@@ -103,8 +103,8 @@ TEST(Transfer, AFormInAGetIsNotSentAndNoTimeIsNotEndless) {
   EXPECT_GT(Perform(HttpRequest("GET", silent.Address()), nullptr, 0), 0);
 }
 
-TEST(Transfer, TheLogTellsWhatIsWrongWithACertificate) {
-  const Certificate& trusted = TrustedAuthority();
+TEST(Transfer, LogsWhatIsWrongWithCertificate) {
+  const Certificate& trusted = TestAuthority();
   const struct {
     Certificate certificate;
     bool in_1970;
@@ -114,10 +114,10 @@ TEST(Transfer, TheLogTellsWhatIsWrongWithACertificate) {
       {MakeCertificate(trusted, "DNS:other.example"), false, {"match"}},
       {MakeCertificate(trusted, "IP:127.0.0.1", -7200, -3600), false, {"expired"}},
       {MakeCertificate(trusted, "IP:127.0.0.1", 3600, 7200), false, {"not yet valid"}},
-      {GoodCertificate(), true, {"not yet valid", "1970-01-01", "set the clock"}},
+      {TrustedCertificate(), true, {"not yet valid", "1970-01-01", "set the clock"}},
   };
   for (const auto& [certificate, in_1970, reasons] : cases) {
-    WriteAll(LogFile(), "");
+    WriteAll(LogPath(), "");
     ScriptedServer server(Answer(200, ""), &certificate);
     woke_in_1970 = in_1970;
     EXPECT_GT(Perform(HttpRequest("GET", server.Address())), 0);
@@ -127,7 +127,7 @@ TEST(Transfer, TheLogTellsWhatIsWrongWithACertificate) {
   }
 }
 
-TEST(Transfer, TheLogTellsWhyOnceAndNoSecret) {
+TEST(Transfer, LogsFailuresOnceAndNoSecrets) {
   ScriptedServer server(Answer(403, ""));
   ScriptedServer dying(Reply("", Then::kReset));
   HttpRequest request("POST",
@@ -135,22 +135,22 @@ TEST(Transfer, TheLogTellsWhyOnceAndNoSecret) {
   request.AddGetParam("client_signature", "hidden3");
   request.AddPostParam("password", "hidden4");
   EXPECT_GT(Perform(request), 0);
-  const DeviceFolder folder;
-  saltmoor::opds::ResourceDownloader downloader(folder.path(), nullptr);
+  const TestDirectory directory;
+  saltmoor::opds::ResourceDownloader downloader(directory.path(), nullptr);
   const std::string address = "http://anna:hidden5@127.0.0.1:" + server.port() + "/hidden6?hidden7";
   EXPECT_GT(downloader.DownloadResource(address, "told.epub", {}), 0);
 
   ExpectLogged("POST http://127.0.0.1:" + dying.port() + "/login failed: ");
   ExpectLogged("/told.epub failed: ");
-  const std::string log = ReadAll(LogFile());
+  const std::string log = ReadAll(LogPath());
   EXPECT_EQ(log.find("/told.epub failed: "), log.rfind("/told.epub failed: "));
   EXPECT_EQ(log.find("hidden"), std::string::npos) << log;
   EXPECT_EQ(log.find("anna"), std::string::npos) << log;
 }
 
-TEST(HttpRequestRunnerError, NamesTheCause) {
+TEST(HttpRequestRunnerError, ReturnsTheCause) {
   using Runner = saltmoor::utilities::HttpRequestRunner;
-  const Certificate good = GoodCertificate();
+  const Certificate good = TrustedCertificate();
   const Certificate stranger = MakeCertificate(MakeAuthority("Stranger"), "IP:127.0.0.1");
   const Certificate none;
   const auto error_of = [](const Reply& reply, const Certificate* certificate = nullptr) {
@@ -193,7 +193,7 @@ TEST(HttpRequestRunnerError, NamesTheCause) {
   EXPECT_EQ(Runner::kCertificateNotTrusted, 60);
 }
 
-TEST(Transfer, ASlowNameServerDoesNotOutlastTheTimeOut) {
+TEST(Transfer, TimesOutWhenNameServerIsSlow) {
   const auto begin = std::chrono::steady_clock::now();
   EXPECT_GT(Perform(HttpRequest("GET", "http://slow.example/")), 0);
   EXPECT_LT(std::chrono::steady_clock::now() - begin, std::chrono::seconds(2));
