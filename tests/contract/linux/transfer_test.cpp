@@ -75,7 +75,7 @@ TEST(Transfer, ResendsGetButNotPost) {
   for (const char* method : {"GET", "POST"}) {
     ScriptedServer server([](const Request& request) {
       const bool dies = request.target == "/page" && request.connection == 1;
-      return dies ? Reply("", Then::kClose) : Reply(Answer(200, "x"));
+      return dies ? Reply("", AfterReply::kClose) : Reply(Answer(200, "x"));
     });
     ASSERT_EQ(Perform(HttpRequest(method, server.Address("/warm"))), 0);
     std::vector<char> body;
@@ -94,7 +94,7 @@ TEST(Transfer, RequestsCompressionAndEncodesSpaces) {
 }
 
 TEST(Transfer, RejectsFormInGetAndZeroTimeout) {
-  ScriptedServer silent(Reply("", Then::kHang));
+  ScriptedServer silent(Reply("", AfterReply::kHang));
   HttpRequest form("GET", silent.Address());
   form.AddPostParam("a", "b");
   EXPECT_GT(Perform(form), 0);
@@ -128,7 +128,7 @@ TEST(Transfer, LogsWhatIsWrongWithCertificate) {
 
 TEST(Transfer, LogsFailuresOnceAndNoSecrets) {
   ScriptedServer server(Answer(403, ""));
-  ScriptedServer dying(Reply("", Then::kReset));
+  ScriptedServer dying(Reply("", AfterReply::kReset));
   HttpRequest request("POST",
                       "http://anna:hidden1@127.0.0.1:" + dying.port() + "/login?session=hidden2");
   request.AddGetParam("client_signature", "hidden3");
