@@ -15,7 +15,7 @@
 #include "saltmoor/utilities/http_request_runner.h"
 #include "support/scripted_server.h"
 #include "support/suite.h"
-#include "support/test_directory.h"
+#include "support/temporary_directory.h"
 
 namespace {
 
@@ -64,9 +64,9 @@ void ExpectLogged(const std::string& text) {
 
 TEST(Transfer, KeepsConnectionsAcrossRunnersAndThreads) {
   const Certificate certificate = TrustedCertificate();
-  ScriptedServer server(Answer(200, "x"), &certificate);
+  ScriptedServer server(MakeResponse(200, "x"), &certificate);
   for (int i = 0; i < 3; ++i) {
-    std::thread([&] { EXPECT_EQ(Perform(HttpRequest("GET", server.Address())), 0); }).join();
+    std::thread([&] { EXPECT_EQ(Perform(HttpRequest("GET", server.Url())), 0); }).join();
   }
   EXPECT_EQ(server.connections(), 1);
 }
@@ -75,11 +75,11 @@ TEST(Transfer, ResendsGetButNotPost) {
   for (const char* method : {"GET", "POST"}) {
     ScriptedServer server([](const Request& request) {
       const bool dies = request.target == "/page" && request.connection == 1;
-      return dies ? Reply("", AfterReply::kClose) : Reply(Answer(200, "x"));
+      return dies ? Response("", AfterResponse::kClose) : Response(MakeResponse(200, "x"));
     });
-    ASSERT_EQ(Perform(HttpRequest(method, server.Address("/warm"))), 0);
+    ASSERT_EQ(Perform(HttpRequest(method, server.Url("/warm"))), 0);
     std::vector<char> body;
-    const bool failed = Perform(HttpRequest(method, server.Address("/page")), &body) != 0;
+    const bool failed = Perform(HttpRequest(method, server.Url("/page")), &body) != 0;
     EXPECT_EQ(failed, method == std::string("POST"));
     EXPECT_EQ(body.size(), failed ? 0U : 1U);
   }
@@ -87,27 +87,27 @@ TEST(Transfer, ResendsGetButNotPost) {
 }
 
 TEST(Transfer, RequestsCompressionAndEncodesSpaces) {
-  ScriptedServer server(Answer(200, ""));
-  Perform(HttpRequest("GET", server.Address("/a b")));
+  ScriptedServer server(MakeResponse(200, ""));
+  Perform(HttpRequest("GET", server.Url("/a b")));
   EXPECT_NE(server.requests().at(0)["accept-encoding"].find("gzip"), std::string::npos);
   EXPECT_EQ(server.requests().at(0).target, "/a%20b");
 }
 
 TEST(Transfer, RejectsFormInGetAndZeroTimeout) {
-  ScriptedServer silent(Reply("", AfterReply::kHang));
-  HttpRequest form("GET", silent.Address());
+  ScriptedServer silent(Response("", AfterResponse::kHang));
+  HttpRequest form("GET", silent.Url());
   form.AddPostParam("a", "b");
   EXPECT_GT(Perform(form), 0);
   EXPECT_TRUE(silent.requests().empty());
-  EXPECT_GT(Perform(HttpRequest("GET", silent.Address()), nullptr, 0), 0);
+  EXPECT_GT(Perform(HttpRequest("GET", silent.Url()), nullptr, 0), 0);
 }
 
-TEST(Transfer, LogsWhatIsWrongWithCertificate) {
+TEST(Transfer, LogsCertificateProblems) {
   const Certificate& trusted = TestAuthority();
   const struct {
     Certificate certificate;
     bool in_1970;
-    Fields reasons;
+    std::vector<std::string> reasons;
   } cases[] = {
       {MakeCertificate(MakeAuthority("x"), "IP:127.0.0.1"), false, {"TABULET_CA_FILE"}},
       {MakeCertificate(trusted, "DNS:other.example"), false, {"match"}},
@@ -117,26 +117,26 @@ TEST(Transfer, LogsWhatIsWrongWithCertificate) {
   };
   for (const auto& [certificate, in_1970, reasons] : cases) {
     WriteAll(LogPath(), "");
-    ScriptedServer server(Answer(200, ""), &certificate);
+    ScriptedServer server(MakeResponse(200, ""), &certificate);
     clock_in_1970 = in_1970;
-    EXPECT_GT(Perform(HttpRequest("GET", server.Address())), 0);
+    EXPECT_GT(Perform(HttpRequest("GET", server.Url())), 0);
     clock_in_1970 = false;
     for (const std::string& reason : reasons) ExpectLogged(reason);
   }
 }
 
 TEST(Transfer, LogsFailuresOnceAndNoSecrets) {
-  ScriptedServer server(Answer(403, ""));
-  ScriptedServer dying(Reply("", AfterReply::kReset));
+  ScriptedServer server(MakeResponse(403, ""));
+  ScriptedServer dying(Response("", AfterResponse::kReset));
   HttpRequest request("POST",
                       "http://anna:hidden1@127.0.0.1:" + dying.port() + "/login?session=hidden2");
   request.AddGetParam("client_signature", "hidden3");
   request.AddPostParam("password", "hidden4");
   EXPECT_GT(Perform(request), 0);
-  const TestDirectory directory;
+  const TemporaryDirectory directory;
   saltmoor::opds::ResourceDownloader downloader(directory.path(), nullptr);
-  const std::string address = "http://anna:hidden5@127.0.0.1:" + server.port() + "/hidden6?hidden7";
-  EXPECT_GT(downloader.DownloadResource(address, "book.epub", {}), 0);
+  const std::string url = "http://anna:hidden5@127.0.0.1:" + server.port() + "/hidden6?hidden7";
+  EXPECT_GT(downloader.DownloadResource(url, "book.epub", {}), 0);
 
   ExpectLogged("POST http://127.0.0.1:" + dying.port() + "/login failed: ");
   ExpectLogged("/book.epub failed: ");
@@ -149,12 +149,12 @@ TEST(Transfer, LogsFailuresOnceAndNoSecrets) {
 TEST(HttpRequestRunnerError, NamesFailuresToConnect) {
   using Runner = saltmoor::utilities::HttpRequestRunner;
   EXPECT_EQ(Perform(HttpRequest("GET", "http://missing.example/")), Runner::kNameNotFound);
-  const std::string closed_port = ScriptedServer(Answer(200, "")).port();
+  const std::string closed_port = ScriptedServer(MakeResponse(200, "")).port();
   EXPECT_EQ(Perform(HttpRequest("GET", "http://127.0.0.1:" + closed_port)),
             Runner::kConnectionRefused);
   const Certificate none;
-  ScriptedServer without_certificate(Answer(200, ""), &none);
-  EXPECT_EQ(Perform(HttpRequest("GET", without_certificate.Address())), Runner::kTlsFailed);
+  ScriptedServer without_certificate(MakeResponse(200, ""), &none);
+  EXPECT_EQ(Perform(HttpRequest("GET", without_certificate.Url())), Runner::kTlsFailed);
 
   // The numbers that these failures had before they had names.
   EXPECT_EQ(Runner::kNameNotFound, 6);
